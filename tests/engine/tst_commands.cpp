@@ -57,6 +57,8 @@ private slots:
     void urlOtherLogin();
     void urlDuringLogin_data();
     void urlDuringLogin();
+    void urlLoginFails_data();
+    void urlLoginFails();
     void urlFile_data();
     void urlFile();
     void urlFileAskedForLocalName();
@@ -675,6 +677,57 @@ void TestCommands::urlDuringLogin()
     QCOMPARE(ftp.CurrentDirectory(), QByteArray("/pub/"));
     QVERIFY(ftp.Success());
     QVERIFY(ftp.Connected);
+}
+
+void TestCommands::urlLoginFails_data()
+{
+    QTest::addColumn<int>("failure");  // 0 password refused, 1 greeting refused, 2 port closed
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("quits");
+
+    QTest::newRow("password refused") << 0 << QStringLiteral("error 27") << 1;
+    QTest::newRow("greeting refused") << 1 << QStringLiteral("error 26") << 1;
+    QTest::newRow("port closed") << 2 << QStringLiteral("error 12") << 2;
+}
+
+void TestCommands::urlLoginFails()
+{
+    QFETCH(int, failure);
+    QFETCH(QString, error);
+    QFETCH(int, quits);
+
+    ScriptedFtpPeer peer;
+    QVERIFY(peer.Listen());
+    if (failure == 0)
+        peer.On("PASS", Reply::Line(530, "Login incorrect."));
+    if (failure == 1)
+        peer.SetGreeting(Reply::Line(421, "Too many users."));
+    const quint16 port = failure == 2 ? ScriptedFtpPeer::ClosedPort() : peer.Port();
+    TMFtp ftp;
+    EngineProbe probe(ftp);
+    ftp.OpenURL("ftp://u:bad@127.0.0.1:" + QByteArray::number(port) + "/pub/", QString());
+    QVERIFY2(probe.WaitFor(QStringLiteral("quit"), quits, 5000), qPrintable(probe.Dump()));
+
+    // The address is given up with its login: no new connection is started
+    // behind the owner's back, let alone one after another without end.
+    QVERIFY2(!ftp.HasSocket(), qPrintable(probe.Dump()));
+    QTest::qWait(300);
+    QVERIFY2(!ftp.HasSocket(), qPrintable(probe.Dump()));
+    QCOMPARE(probe.Count(error), 1);
+    QCOMPARE(probe.Count(QStringLiteral("quit")), quits);
+    QCOMPARE(peer.ConnectionCount(), failure == 2 ? 0 : 1);
+    QVERIFY(!ftp.Success());
+
+    if (failure != 0)
+        return;
+    // A later login of the owner's own is an ordinary one, not the old address.
+    peer.On("PASS", Reply::Line(230, "Logged in."));
+    probe.Clear();
+    ftp.SetPassword("good");
+    ftp.Connect();
+    QVERIFY2(probe.WaitFor(QStringLiteral("OnLoggedIn")), qPrintable(probe.Dump()));
+    QCOMPARE(peer.CommandCount("CWD"), 0);
+    QCOMPARE(peer.LastCommand(), QByteArray("PWD"));
 }
 
 void TestCommands::urlFile_data()
