@@ -55,9 +55,42 @@ void TestUrl::split_data()
     QTest::newRow("at sign in a file name is no login")
         << QByteArray("ftp://host/pub/x:y@evil/f") << QByteArray("anonymous") << anon << QByteArray("host") << 21
         << QByteArray("/pub/x:y@evil/f") << QByteArray("f") << false;
-    QTest::newRow("first at sign ends the user part")
-        << QByteArray("ftp://u:p@w@host/") << QByteArray("u") << QByteArray("p") << QByteArray("w@host") << 21
+    QTest::newRow("last at sign before the host ends the user part")
+        << QByteArray("ftp://u:p@w@host/") << QByteArray("u") << QByteArray("p@w") << QByteArray("host") << 21
         << QByteArray("/") << QByteArray() << true;
+    QTest::newRow("escaped slash in the password")
+        << QByteArray("ftp://u:pa%2Fss@host/") << QByteArray("u") << QByteArray("pa/ss") << QByteArray("host")
+        << 21 << QByteArray("/") << QByteArray() << true;
+    QTest::newRow("slash in the password")
+        << QByteArray("ftp://u:p/w@host/path") << QByteArray("u") << QByteArray("p/w") << QByteArray("host") << 21
+        << QByteArray("/path") << QByteArray("path") << true;
+    QTest::newRow("slash in the password, port, no path")
+        << QByteArray("ftp://u:p/w@host:2121") << QByteArray("u") << QByteArray("p/w") << QByteArray("host")
+        << 2121 << QByteArray("/") << QByteArray() << true;
+    QTest::newRow("slash in the password, at sign in the path")
+        << QByteArray("ftp://u:a/b@host/pub/a@b.txt") << QByteArray("u") << QByteArray("a/b") << QByteArray("host")
+        << 21 << QByteArray("/pub/a@b.txt") << QByteArray("a@b.txt") << true;
+    QTest::newRow("at sign in a file name after the host")
+        << QByteArray("ftp://host/pub/a@b.txt") << QByteArray("anonymous") << anon << QByteArray("host") << 21
+        << QByteArray("/pub/a@b.txt") << QByteArray("a@b.txt") << false;
+    QTest::newRow("at sign in a path after a port")
+        << QByteArray("ftp://host:2121/x:y@z/f") << QByteArray("anonymous") << anon << QByteArray("host") << 2121
+        << QByteArray("/x:y@z/f") << QByteArray("f") << false;
+    QTest::newRow("digits before the slash are a port, not a password")
+        << QByteArray("ftp://u:12/x@host/") << QByteArray("anonymous") << anon << QByteArray("u") << 12
+        << QByteArray("/x@host/") << QByteArray() << false;
+    QTest::newRow("escapes in user and password")
+        << QByteArray("ftp://b%40b%3ax:p%3Aw%25%2f@host/") << QByteArray("b@b:x") << QByteArray("p:w%/")
+        << QByteArray("host") << 21 << QByteArray("/") << QByteArray() << true;
+    QTest::newRow("escaped GB18030 password")
+        << QByteArray("ftp://u:%D6%D0@h/") << QByteArray("u") << QByteArray("\xd6\xd0") << QByteArray("h") << 21
+        << QByteArray("/") << QByteArray() << true;
+    QTest::newRow("invalid escapes kept")
+        << QByteArray("ftp://u%:p%zz%4@h/") << QByteArray("u%") << QByteArray("p%zz%4") << QByteArray("h") << 21
+        << QByteArray("/") << QByteArray() << true;
+    QTest::newRow("host not decoded") << QByteArray("ftp://u:p@h%41/a%2Fb") << QByteArray("u") << QByteArray("p")
+                                      << QByteArray("h%41") << 21 << QByteArray("/a%2Fb") << QByteArray("a%2Fb")
+                                      << true;
     QTest::newRow("slash in host part kept in path")
         << QByteArray("ftp://h:990//double//") << QByteArray("anonymous") << anon << QByteArray("h") << 990
         << QByteArray("//double//") << QByteArray() << false;
@@ -116,6 +149,10 @@ void TestUrl::rejected_data()
     QTest::newRow("CR LF in path") << QByteArray("ftp://h/a\r\nDELE b") << FtpUrl::InvalidSyntax;
     QTest::newRow("LF in password") << QByteArray("ftp://u:p\nSITE x@h/") << FtpUrl::InvalidSyntax;
     QTest::newRow("NUL in path") << QByteArray("ftp://h/a\0b", 11) << FtpUrl::InvalidSyntax;
+    QTest::newRow("escaped CR LF in the password") << QByteArray("ftp://u:p%0D%0ASITE x@h/") << FtpUrl::InvalidSyntax;
+    QTest::newRow("escaped LF in the user") << QByteArray("ftp://u%0a:p@h/") << FtpUrl::InvalidSyntax;
+    QTest::newRow("escaped NUL in the password") << QByteArray("ftp://u:p%00@h/") << FtpUrl::InvalidSyntax;
+    QTest::newRow("slash in the password, no host") << QByteArray("ftp://u:p/w@/x") << FtpUrl::InvalidSyntax;
 }
 
 void TestUrl::rejected()
